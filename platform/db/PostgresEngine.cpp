@@ -257,6 +257,11 @@ bool isServerRegister(const QString& name)
 
 QString shownServerName(const QString& name)
 {
+    return QStringLiteral("\u201E") + serverNameWithoutPassword(name) + QStringLiteral("\u201D");
+}
+
+QString serverNameWithoutPassword(const QString& name)
+{
     // postgresql://user:secret@host/... -> postgresql://user@host/...
     static const QRegularExpression password(QStringLiteral("^([a-z]+://[^:@/]*):[^@/]*@"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -265,7 +270,7 @@ QString shownServerName(const QString& name)
     static const QRegularExpression parameter(QStringLiteral("([?&]password=)[^&]*"),
                                               QRegularExpression::CaseInsensitiveOption);
     shown.replace(parameter, QStringLiteral("\\1..."));
-    return QStringLiteral("\u201E") + shown + QStringLiteral("\u201D");
+    return shown;
 }
 
 class PostgresReadStatement : public ReadStatement {
