@@ -1,5 +1,7 @@
 #include "PostgresEngine_p.h"
 
+#include "ConnectionString.h"
+
 #include "Exception.h"
 
 #include <QRegularExpression>
@@ -61,30 +63,6 @@ const char* PostgresEngine::Result::value(int row, int column) const
 bool PostgresEngine::Result::null(int row, int column) const
 {
     return PQgetisnull(m_result, row, column) != 0;
-}
-
-bool isServerRegister(const QString& name)
-{
-    return name.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || name.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
-QString shownServerName(const QString& name)
-{
-    return QStringLiteral("\u201E") + serverNameWithoutPassword(name) + QStringLiteral("\u201D");
-}
-
-QString serverNameWithoutPassword(const QString& name)
-{
-    // postgresql://user:secret@host/... -> postgresql://user@host/...
-    static const QRegularExpression password(QStringLiteral("^([a-z]+://[^:@/]*):[^@/]*@"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString shown = name;
-    shown.replace(password, QStringLiteral("\\1@"));
-    static const QRegularExpression parameter(QStringLiteral("([?&]password=)[^&]*"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    shown.replace(parameter, QStringLiteral("\\1..."));
-    return shown;
 }
 
 std::unique_ptr<PostgresEngine> PostgresEngine::open(const QString& uri, int lockTimeoutMs,
